@@ -18,10 +18,9 @@ done
 arm_runs() { /usr/arm-linux-gnueabi/lib/ld-linux.so.3 --help > /dev/null 2>&1; }
 has_ids() { grep -qs "^\($user\|$(id -u "$user")\):" "$1"; }
 missing= register= ids=
-for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q 'install ok installed' ||
-        missing="$missing $package"
-done
+# One query for them all: a package dpkg has never heard of is missing too.
+installed=$'\n'$(dpkg-query -W -f='${db:Status-Abbrev}${Package}\n' "$@" 2> /dev/null | sed -n 's/^[hi]i *//p')$'\n'
+for package; do [[ $installed == *$'\n'$package$'\n'* ]] || missing+=" $package"; done
 user=${SUDO_USER:-$(id -un)}
 if [ -n "$binfmt" ]; then
     arm_runs || register=1
