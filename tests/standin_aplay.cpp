@@ -1,91 +1,74 @@
 // A stand-in for aplay that records instead of playing, into the folder
-// STANDIN_DIR: args (one a line), pid (once it reads), audio (its input up
-// to end-of-file), pipefds (its other descriptors on that pipe), children
-// ("exit N" or "signal N" for each child reaped then: the producer) and,
-// last, done.  STANDIN_BYTES=N: it reads at most N bytes, like a player
-// that stops early; STANDIN_HOLD=PATH: it waits for PATH before it ends.
+// STANDIN_DIR: args (one a line), pipefds (its other descriptors on that
+// pipe), pid (once it reads), audio (its input up to end-of-file; a link
+// to /dev/null throws it away), children ("exit N" or "signal N" for each
+// child reaped then: the producer), rss (their peak resident set in KiB)
+// and, last, done.  STANDIN_BYTES=N: it reads at most N bytes, like a
+// player that stops early; STANDIN_HOLD=PATH: it waits for PATH before it ends.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-static std::string folder;
+static const char *folder;
 
-static void fail(const char *what)
+[[noreturn]] static void fail(const char *what)
 {
     fprintf(stderr, "standin aplay: %s: %s\n", what, strerror(errno));
     exit(3);
 }
 
+// Two at a time, for rename.
+static const char *pathOf(const char *name)
+{
+    static char paths[2][PATH_MAX];
+    static int turn;
+    char *path = paths[turn ^= 1];
+    if (snprintf(path, PATH_MAX, "%s/%s", folder, name) >= PATH_MAX)
+        fail(name);
+    return path;
+}
+
 static FILE *record(const char *name)
 {
-    FILE *f = fopen((folder + "/" + name).c_str(), "w");
+    FILE *f = fopen(pathOf(name), "w");
     if (f == nullptr)
         fail(name);
     return f;
 }
 
-static void recordArgs(int argc, char *argv[])
+static int pipeSharers()
 {
-    FILE *f = record("args");
-    for (int i = 0; i < argc; ++i)
-        fprintf(f, "%s\n", argv[i]);
-    fclose(f);
-}
-
-// Written whole under another name first: a test waits for "pid" to
-// appear and reads it at once.
-static void recordPid()
-{
-    FILE *f = record("pid.new");
-    fprintf(f, "%d\n", static_cast<int>(getpid()));
-    if (fclose(f) != 0 ||
-        rename((folder + "/pid.new").c_str(), (folder + "/pid").c_str()) != 0)
-        fail("pid");
-}
-
-static void recordPipeSharers()
-{
-    struct stat in;
+    struct stat in, st;
     int sharers = 0;
-    if (fstat(0, &in) == 0 && S_ISFIFO(in.st_mode)) {
-        DIR *d = opendir("/proc/self/fd");
-        if (d == nullptr)
-            fail("/proc/self/fd");
-        const int own = dirfd(d);
-        while (dirent *e = readdir(d)) {
-            const int fd = atoi(e->d_name);
-            struct stat st;
-            if (e->d_name[0] == '.' || fd == 0 || fd == own)
-                continue;
-            if (fstat(fd, &st) == 0 && st.st_dev == in.st_dev &&
-                st.st_ino == in.st_ino)
-                ++sharers;
-        }
-        closedir(d);
+    if (fstat(0, &in) != 0 || !S_ISFIFO(in.st_mode))
+        return 0;
+    DIR *d = opendir("/proc/self/fd");
+    if (d == nullptr)
+        fail("/proc/self/fd");
+    while (dirent *e = readdir(d)) {
+        const int fd = atoi(e->d_name);
+        if (e->d_name[0] != '.' && fd != 0 && fd != dirfd(d) && fstat(fd, &st) == 0 &&
+            st.st_dev == in.st_dev && st.st_ino == in.st_ino)
+            ++sharers;
     }
-    FILE *f = record("pipefds");
-    fprintf(f, "%d\n", sharers);
-    fclose(f);
+    closedir(d);
+    return sharers;
 }
 
 static void recordInput(long long limit)
 {
     FILE *f = record("audio");
-    char chunk[4096];
-    long long total = 0;
-    while (total < limit) {
-        const long long room = limit - total;
-        const size_t want = room < (long long)sizeof chunk ? (size_t)room
-                                                           : sizeof chunk;
-        const ssize_t n = read(0, chunk, want);
+    static char chunk[65536];
+    for (long long total = 0; total < limit;) {
+        const ssize_t n = read(0, chunk, (size_t)std::min<long long>(limit - total, sizeof chunk));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -104,42 +87,48 @@ static void recordChildren()
     FILE *f = record("children");
     int status;
     pid_t pid;
-    while ((pid = wait(&status)) > 0 || (pid < 0 && errno == EINTR)) {
+    rusage usage;
+    long peak = 0;
+    while ((pid = wait4(-1, &status, 0, &usage)) > 0 || (pid < 0 && errno == EINTR)) {
         if (pid < 0)
             continue;
+        peak = std::max(peak, usage.ru_maxrss);
         if (WIFEXITED(status))
             fprintf(f, "exit %d\n", WEXITSTATUS(status));
         else if (WIFSIGNALED(status))
             fprintf(f, "signal %d\n", WTERMSIG(status));
     }
     fclose(f);
-}
-
-static void hold()
-{
-    const char *path = getenv("STANDIN_HOLD");
-    for (int tries = 0; path != nullptr && tries < 3000; ++tries) {
-        if (access(path, F_OK) == 0)
-            return;
-        usleep(10000);
-    }
+    f = record("rss");
+    fprintf(f, "%ld\n", peak);
+    fclose(f);
 }
 
 int main(int argc, char *argv[])
 {
-    const char *dir = getenv("STANDIN_DIR");
-    if (dir == nullptr) {
+    folder = getenv("STANDIN_DIR");
+    if (folder == nullptr) {
         fprintf(stderr, "standin aplay: STANDIN_DIR is not set\n");
         return 2;
     }
-    folder = dir;
-    recordArgs(argc, argv);
-    recordPipeSharers();
-    recordPid();
+    FILE *f = record("args");
+    for (int i = 0; i < argc; ++i)
+        fprintf(f, "%s\n", argv[i]);
+    fclose(f);
+    f = record("pipefds");
+    fprintf(f, "%d\n", pipeSharers());
+    fclose(f);
+    // Written whole under another name first: a test waits for pid and reads it at once.
+    f = record("pid.new");
+    fprintf(f, "%d\n", (int)getpid());
+    if (fclose(f) != 0 || rename(pathOf("pid.new"), pathOf("pid")) != 0)
+        fail("pid");
     const char *bytes = getenv("STANDIN_BYTES");
     recordInput(bytes != nullptr ? atoll(bytes) : LLONG_MAX);
     recordChildren();
-    hold();
+    const char *hold = getenv("STANDIN_HOLD");
+    for (int tries = 0; hold != nullptr && tries < 3000 && access(hold, F_OK) != 0; ++tries)
+        usleep(10000);
     fclose(record("done"));
     return 0;
 }

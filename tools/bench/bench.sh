@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times Quorvel on a full clip beside the floor (its process shape copying a
-# programme made before) and a sox pipeline, all into one discarding player.
+# programme made before) and a sox pipeline, all into the tests' stand-in
+# player, its recording thrown away.
 # Usage: bench.sh BUILD
 set -eu
 build=$(realpath -- "$1")
@@ -9,11 +10,12 @@ bash "$(dirname "$0")/../need.sh" hyperfine sox
 work=$build/bench.work
 rm -rf "$work" && mkdir -m 700 "$work"
 trap 'rm -rf "$work"' EXIT
-export PATH="$build/bench:$PATH"
+export PATH="$build/tests/host:$PATH" STANDIN_DIR=$work/played
 
 # The commands name no path, which hyperfine would split at a space.
 cd "$work"
 ln -s "$build/Quorvel" Quorvel && ln -s "$build/bench/floor" floor
+mkdir played && ln -s /dev/null played/audio
 head -c 28600 /dev/urandom > clip.raw
 "$build/tests/host/programme" clip.raw > programme.raw
 
@@ -34,7 +36,7 @@ mean() { grep -A3 "\"command\": \"$2\"" "$1" | sed -n 's/.*"mean": \([0-9.e-]*\)
 quorvel=$(mean times.json Quorvel)
 floor=$(mean times.json floor)
 sox=$(mean sox.json sox)
-rss=$(BENCH_RSS=1 ./Quorvel clip.raw | tail -n 1)
+./Quorvel clip.raw > /dev/null && rss=$(< played/rss)
 stripped() {
     cp "$1" "$work/stripped" && ${2:-}strip "$work/stripped" && wc -c < "$work/stripped"
 }
