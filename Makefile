@@ -61,12 +61,12 @@ LEAN_PACKAGES := qemu-system-arm bc bison flex libssl-dev xz-utils e2fsprogs \
 	reprotest faketime disorderfs locales-all
 
 # What takes minutes to make the first time, cached: the board's kernel
-# and root, the package builds' chroot, the as-installed tests' testbed
+# and root, the chroot the package builds and the as-installed tests use,
 # and the package lists.  make parts makes them side by side: the kernel
 # keeps the processors busy while the rest mostly wait on the mirror.
-PARTS := board/kernel.sh board/root.sh tools/chroot.sh tools/testbed.sh tools/lists.sh
+PARTS := board/kernel.sh board/root.sh tools/chroot.sh tools/lists.sh
 ifeq ($(MAKECMDGOALS),parts)
-MAKEFLAGS += -j5
+MAKEFLAGS += -j4
 endif
 
 .PHONY: all demo picture install bench package board board-room parts $(PARTS) check deps native armel \
@@ -164,7 +164,7 @@ check: deps board-room
 # builds.
 test: test-native test-armel board/kernel.sh board/root.sh
 	exec env -u MAKEFLAGS -u MFLAGS ctest --test-dir "$$ARMEL" --output-on-failure -R '^board$$' -FS packages
-test-native: native tools/testbed.sh tools/lists.sh
+test-native: native tools/chroot.sh tools/lists.sh
 	exec env -u MAKEFLAGS -u MFLAGS ctest --test-dir "$$NATIVE" --output-on-failure -j2
 test-armel: native armel tools/chroot.sh
 	exec env -u MAKEFLAGS -u MFLAGS ctest --test-dir "$$ARMEL" --output-on-failure -j2 -E '^board$$'

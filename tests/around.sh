@@ -125,7 +125,7 @@ group_build() {
         PATH=$work/hang:$PATH XDG_CACHE_HOME=$work/$signal env --default-signal=INT setsid \
             make -s -C "$SOURCE_DIR" parts > "$work/$signal.log" 2>&1 &
         sid=$!
-        within 60 eval '[ "$(pgrep -s $sid -cx sleep)" = 5 ]' || bad "not every part began to fetch"
+        within 60 eval '[ "$(pgrep -s $sid -cx sleep)" = 4 ]' || bad "not every part began to fetch"
         [ $signal = INT ] && kill -INT -- -$sid || kill -$signal $sid
         # A zombie has ended: an init that reaps none (a container's) keeps it.
         within 15 eval '! pgrep -r D,R,S,T -s $sid > /dev/null'

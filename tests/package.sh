@@ -1,7 +1,7 @@
 # Tests of this tree's Debian package, in the run's own folder (lintian,
 # reprotest and autopkgtest paste paths into commands).  Usage: package.sh GROUP
 . "${0%/*}/../tools/folders.sh"
-private_place 700 "the package tests, autopkgtest's unpacked testbed among them,"
+private_place 1100 "the package tests, autopkgtest's unpacked testbed among them,"
 work=$run
 . "${0%/*}/lib.sh"
 
@@ -69,16 +69,16 @@ group_shipped() {
     sed -n 's/^[IX]: /lintian said: &/p' "$work/lintian"
 }
 
-# debian/tests, run by autopkgtest as Debian runs them, in a testbed of the
-# target suite.  Kept once passed, for the same package, tests and testbed.
+# debian/tests, run by autopkgtest as Debian runs them, in the package builds'
+# chroot of the target suite.  Kept once passed, for the same package, tests and testbed.
 group_installed() {
     local testbed
-    testbed=$(bash "$SOURCE_DIR/tools/testbed.sh") || { bad "no testbed"; return; }
+    testbed=$(bash "$SOURCE_DIR/tools/chroot.sh") || { bad "no testbed"; return; }
     answer "installed-$DEB_ARCH" "$(cd "$PACKAGES" && sha256sum "${deb##*/}" "quorvel_$VERSION.dsc")" \
-        "$(stat -c '%n %s %Y' "$testbed/testbed.tar")" "$(dpkg-query -W autopkgtest)"
+        "$(stat -c '%n %s %Y' "$testbed/chroot.tar")" "$(dpkg-query -W autopkgtest)"
     kept && return
     # The cache's path may have a space or a quote too.
-    ln -s "$testbed/testbed.tar" "$work/testbed.tar"
+    ln -s "$testbed/chroot.tar" "$work/testbed.tar"
     autopkgtest "$deb" "$PACKAGES/quorvel_$VERSION.dsc" -- unshare --release "$suite" \
         --arch "$DEB_ARCH" --tarball "$work/testbed.tar" > "$work/log" 2>&1
     expect "autopkgtest passes" "$?" 0 || tail -n 30 "$work/log"
@@ -125,9 +125,8 @@ group_builddeps() {
     done
 }
 
-# reprotest builds it again, with nocheck and all it can vary without root;
-# sbuild's armel build, which no variation reaches, is made afresh.  Kept
-# once passed, for the same build's key.
+# reprotest builds it again, nocheck, varying all it can without root; sbuild's armel
+# build, which no variation reaches, is made afresh.  Kept once passed, for the build's key.
 group_reproducible() {
     # Time always moves, a year ahead: left to itself reprotest moves it one time in two.
     local name vary=-user_group,time.faketimes+=+400days+7hours
