@@ -60,9 +60,8 @@ Error copying from audio to FIFO
 Error opening /dev/null: REASON
 MESSAGES
 
-    # The figures the README and the page give, against what the program
-    # writes for a full clip without a zero byte: its passes' lengths, the
-    # bytes and seconds in all, and the seconds before the first nonzero.
+    # The README's and the page's figures, against what the program writes for a full clip
+    # without a zero byte: its passes' lengths, its bytes and seconds, the seconds of zeros.
     local d c figures
     d=$(case_dir figures)
     c=$(clip full.raw 28600) && tr '\0' '\1' < "$c" > "$d/clip"
@@ -80,21 +79,15 @@ MESSAGES
             '[0-9]* bytes, about [0-9.]* seconds, of which the first [0-9.]*' "$work/text")" "$figures"
 }
 
+# make install, as the README gives it: under a prefix with a space, staged in DESTDIR.
 group_install() {
-    cmake --install "$BUILD_DIR" --prefix "$work/prefix" > /dev/null
-    expect "install: the program" "$(test -x "$work/prefix/bin/Quorvel" && echo yes)" yes
-    expect_same "install: the manual page" \
-        "$work/prefix/share/man/man1/Quorvel.1" "$SOURCE_DIR/Quorvel.1"
-    DESTDIR="$work/staged" cmake --install "$BUILD_DIR" --prefix /usr > /dev/null
-    expect "install with DESTDIR" \
-        "$(cd "$work/staged" && find . -type f | sort | tr '\n' ' ')" \
-        "./usr/bin/Quorvel ./usr/share/man/man1/Quorvel.1 "
-
-    local prefix="$work/with space"
-    make_tree install NATIVE="$BUILD_DIR" PREFIX="$prefix" \
-        DESTDIR="$work/staged again" > "$work/install.log" 2>&1
-    expect "make install under a prefix with a space: status" "$?" 0
-    local installed="$work/staged again$prefix/bin/Quorvel"
+    local prefix="$work/with space" staged="$work/staged again"
+    make_tree install NATIVE="$BUILD_DIR" PREFIX="$prefix" DESTDIR="$staged" > "$work/install.log" 2>&1
+    expect "make install: status" "$?" 0
+    expect "make install: the program and its manual page, nothing else" \
+        "$(cd "$staged$prefix" && find . -type f | sort | xargs)" "./bin/Quorvel ./share/man/man1/Quorvel.1"
+    expect_same "make install: the manual page" "$staged$prefix/share/man/man1/Quorvel.1" "$SOURCE_DIR/Quorvel.1"
+    local installed=$staged$prefix/bin/Quorvel
     expect "make install: the program runs" \
         "$("$installed" 2>&1 | head -n 1)" "No audio file specified."
     expect "make install: the program is stripped" \

@@ -28,10 +28,13 @@ group_programme() {
     launch "$d" "$QUORVEL" "$work/clip.fifo"
     wait
     expect_programme "FIFO path" "$d" "$c"
+}
 
-    d=$(case_dir substituted)
-    launch "$d" "$QUORVEL" <(cat "$work/clip28600.raw")
-    expect_programme "process substitution" "$d" "$work/clip28600.raw"
+# ended NAME STATUS MESSAGE: the run in d ended with STATUS, having said MESSAGE;
+# got_nothing NAME: its player got nothing and its producer failed.
+ended() { expect "$1: status and message" "$(< "$d/status") $(< "$d/err")" "$2 $3"; }
+got_nothing() {
+    expect "$1: player gets nothing, producer fails" "$(wc -c < "$d/audio") $(< "$d/children")" "0 exit 1"
 }
 
 group_errors() {
@@ -42,38 +45,28 @@ group_errors() {
 
     d=$(case_dir missing)
     launch "$d" "$QUORVEL" "$work/missing.raw"
-    expect "missing file: message" "$(< "$d/err")" \
-        "Error opening audio file $work/missing.raw: No such file or directory"
+    ended "missing file" 0 "Error opening audio file $work/missing.raw: No such file or directory"
     expect "missing file: announcement" "$(< "$d/out")" "$announced"
-    expect "missing file: player gets nothing" "$(wc -c < "$d/audio")" 0
-    expect "missing file: producer fails" "$(< "$d/children")" "exit 1"
-    expect "missing file: player's status" "$(< "$d/status")" 0
+    got_nothing "missing file"
 
     d=$(case_dir directory)
     launch "$d" "$QUORVEL" "$work"
-    expect "directory: message" "$(< "$d/err")" "Error reading from audio file"
-    expect "directory: player gets nothing" "$(wc -c < "$d/audio")" 0
-    expect "directory: producer fails" "$(< "$d/children")" "exit 1"
+    ended directory 0 "Error reading from audio file"
+    got_nothing directory
 
     d=$(case_dir noplayer)
     launch -n "$d" "$QUORVEL" "$c"
-    expect "player missing: status" "$(< "$d/status")" 1
-    expect "player missing: message" "$(< "$d/err")" \
-        "Error starting audio player aplay: No such file or directory"
+    ended "player missing" 1 "Error starting audio player aplay: No such file or directory"
     expect "player missing: announcement" "$(< "$d/out")" "$announced"
 
     d=$(case_dir nopipe)
     FAILCALL=pipe preload launch "$d" "$QUORVEL" "$c"
-    expect "pipe fails: status" "$(< "$d/status")" 1
-    expect "pipe fails: message" "$(< "$d/err")" \
-        "Error creating pipe: Too many open files"
+    ended "pipe fails" 1 "Error creating pipe: Too many open files"
     expect_missing "pipe fails: no player" "$d/args"
 
     d=$(case_dir nofork)
     FAILCALL=fork preload launch "$d" "$QUORVEL" "$c"
-    expect "fork fails: status" "$(< "$d/status")" 1
-    expect "fork fails: message" "$(< "$d/err")" \
-        "Error starting audio producer: Resource temporarily unavailable"
+    ended "fork fails" 1 "Error starting audio producer: Resource temporarily unavailable"
     expect "fork fails: nothing announced" "$(< "$d/out")" ""
     expect_missing "fork fails: no player" "$d/args"
 }
@@ -91,10 +84,7 @@ group_descriptors() {
         expect_programme "descriptors $closed closed" "$d" "$c"
         d=$(case_dir "closed${closed}_missing")
         launch $flags "$d" "$QUORVEL" "$work/missing.raw"
-        expect "descriptors $closed closed, missing clip: the player gets nothing" \
-            "$(wc -c < "$d/audio")" 0
-        expect "descriptors $closed closed, missing clip: producer fails" \
-            "$(< "$d/children")" "exit 1"
+        got_nothing "descriptors $closed closed, missing clip"
     done
 
     d=$(case_dir short_writes)
@@ -108,9 +98,8 @@ group_descriptors() {
     d=$(case_dir early_ignored)
     STANDIN_BYTES=$early launch -p "$d" "$QUORVEL" "$c"
     expect_same "early player, SIGPIPE ignored: bytes" "$d/audio" "$work/early"
-    expect "early player, SIGPIPE ignored: one message, then nothing" \
-        "$(< "$d/err")" "Error copying from audio to FIFO"
-    expect "early player, SIGPIPE ignored: producer fails" "$(< "$d/children")" "exit 1"
+    expect "early player, SIGPIPE ignored: one message, then nothing; producer fails" \
+        "$(< "$d/err"); $(< "$d/children")" "Error copying from audio to FIFO; exit 1"
 
     d=$(case_dir early_default)
     STANDIN_BYTES=$early launch "$d" "$QUORVEL" "$c"

@@ -4,7 +4,6 @@
 #define QUORVEL_EXPECTED_H
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "Quorvel.h"
@@ -49,21 +48,6 @@ inline Bytes programme(Bytes clip)
             out.insert(out.end(), current.begin(), current.end());
     }
     return out;
-}
-
-// Appends the file at path to into, or says why on standard error.
-inline bool readBytes(const char *path, Bytes &into)
-{
-    FILE *in = fopen(path, "rb");
-    if (in == nullptr) {
-        perror(path);
-        return false;
-    }
-    int c;
-    while ((c = getc(in)) != EOF)
-        into.push_back(static_cast<unsigned char>(c));
-    fclose(in);
-    return true;
 }
 
 } // namespace expected

@@ -5,8 +5,7 @@ set -u
 export LC_ALL=C
 . "${0%/*}/../tools/suite.sh"
 
-passes=0
-fails=0
+passes=0 fails=0
 # The test's own folder, taken in turn and emptied of what a killed run left.
 if [ -z "${work:-}" ]; then
     work=${0##*/} && work=${WORK_IN:-${TMPDIR:-/tmp}}/${work%.sh}${1:+_$1}.work
@@ -75,11 +74,9 @@ launch() {
             -a) out=$2 && shift ;;
             -A) name=$2 && named=1 && shift ;;
             *) break ;;
-        esac
-        shift
+        esac; shift
     done
-    local dir=$1
-    shift
+    local dir=$1 && shift
     (
         exec > "$dir/out" 2> "$dir/err"
         [ -z "$out" ] || exec >> "$out"

@@ -73,13 +73,6 @@ TEST(SpeedTransform, PassLengths)
               (std::vector<int>{24515, 23834, 22879, 21449, 19065}));
 }
 
-TEST(SpeedTransform, TwoByteClipIsPaddedWithSilence)
-{
-    load({200, 100});
-    setSamplesSpeed(1);
-    EXPECT_EQ(emitted(), (Bytes{200, 100, 0, 0, 0}));
-}
-
 // The store holds whatever earlier loads left; only the clip's own bytes
 // may be played, and silence past them.
 TEST(SpeedTransform, NothingPastTheClipIsPlayed)

@@ -58,7 +58,6 @@ APT::Architecture "${arch%% *}";
 APT::Architectures { $archs};
 APT::Sandbox::User "root";
 Dir::State "$apt";
-Dir::State::Lists "$apt/lists";
 Dir::State::status "$apt/status";
 Dir::Cache "$apt/cache";
 Dir::Etc::SourceList "/dev/null";
