@@ -1,7 +1,7 @@
 # The suite job: the end-to-end groups and the skeleton on the board's kernel,
 # each reported as "board: suite GROUP status N: LAST LINE", failures "board: | ...".
 export QUORVEL=/job/bin/Quorvel QUORVEL_TEST=/job/bin/QuorvelTest
-export FAILCALL_LIB=/job/bin/libfailcall.so HOST_BIN=/job/helpers RUN=
+export FAILCALL_LIB=/job/bin/libfailcall.so HOST_BIN=/job/bin RUN=
 # The tests' files go to the root disk: ext4 refuses a large file to an
 # open without large-file support, as tmpfs does not.
 export TMPDIR=/var/tmp

@@ -4,7 +4,6 @@
 
 board=$SOURCE_DIR/board
 kept=${BUILD_DIR:?}/board
-deb=quorvel_${VERSION}_armel.deb
 step() { echo "board: $*"; }
 
 # What this script starts ends with it, even killed outright.
@@ -42,16 +41,13 @@ echo hang > "$hang/name"
 echo 'echo "board: hanging"; sleep 600' > "$hang/run"
 ("${boot[@]}" "$hang" "$hang" 120 & wait) &
 starter=$!
-until grep -q 'board: hanging' "$hang.console" 2> /dev/null || ! kill -0 $starter 2> /dev/null; do
-    sleep 0.2
-done
+within 120 eval 'grep -q "board: hanging" "$hang.console" 2> /dev/null || ! kill -0 $starter 2> /dev/null'
 expect "a board runs a job that hangs" "$(grep -c 'board: hanging' "$hang.console")" 1
 kill -KILL $starter && wait $starter 2> /dev/null
 within 10 eval '! mine -f -- "${hang##*/}" > /dev/null'
 expect "10 s later no process of that boot is left" "$(mine -fc -- "${hang##*/}")" 0
 expect_missing "nor its job disk" "$hang.disk"
 
-# The jobs' disks.
 play=$work/play
 mkdir "$play"
 cp "$board/play.sh" "$play/run"
@@ -60,19 +56,18 @@ echo "demo random" > "$play/clips"
 "$HOST_BIN/democlip" "$play/demo.raw"
 head -c 28600 /dev/urandom > "$play/random.raw"
 cp -r "$root/repo" "$play/repo"
-cp "$PACKAGES/$deb" "$BOARD_HELPERS/programme" "$play/"
+cp "$PACKAGES/quorvel_${VERSION}_armel.deb" "$BOARD_HELPERS/programme" "$play/"
 cp -r "$SOURCE_DIR/debian/tests" "$play/tests"
 mkdir "$play/tools" && cp "$SOURCE_DIR/tools/alsa-file.sh" "$play/tools/"
 
-suite=$work/suite
-mkdir -p "$suite/bin" "$suite/tests" "$suite/tools" "$suite/helpers"
-cp "$board/suite.sh" "$suite/run"
-echo suite > "$suite/name"
-echo "$BOARD_GROUPS" > "$suite/groups"
-cp "$QUORVEL" "$QUORVEL_TEST" "$FAILCALL_LIB" "$suite/bin/"
-cp "$(dirname "$0")"/{lib.sh,e2e.sh,skeleton.sh} "$suite/tests/"
-cp "$SOURCE_DIR"/tools/{suite,folders}.sh "$suite/tools/"
-cp "$BOARD_HELPERS"/{aplay,programme} "$suite/helpers/"
+suite_job=$work/suite
+mkdir -p "$suite_job/bin" "$suite_job/tests" "$suite_job/tools"
+cp "$board/suite.sh" "$suite_job/run"
+echo suite > "$suite_job/name"
+echo "$BOARD_GROUPS" > "$suite_job/groups"
+cp "$QUORVEL" "$QUORVEL_TEST" "$FAILCALL_LIB" "$BOARD_HELPERS"/{aplay,programme} "$suite_job/bin/"
+cp "${0%/*}"/{lib.sh,e2e.sh,skeleton.sh} "$suite_job/tests/"
+cp "$SOURCE_DIR"/tools/{suite,folders}.sh "$suite_job/tools/"
 
 rm -rf "$kept"
 mkdir -p "$kept"
@@ -80,7 +75,7 @@ step "booting the play and suite jobs side by side"
 SECONDS=0
 "${boot[@]}" "$play" "$kept/play" 300 &
 play_boot=$!
-"${boot[@]}" "$suite" "$kept/suite" 900
+"${boot[@]}" "$suite_job" "$kept/suite" 900
 expect "the suite's board reset itself" "$?" 0
 wait "$play_boot"
 expect "the play board reset itself" "$?" 0
@@ -125,7 +120,7 @@ expect "the card records at 22100 Hz, stereo, 16-bit" \
 sox --ignore-length "$wav" -t raw -L "$kept/play.frames"
 expect_played "the card" "$kept/play.frames" "$play/demo.raw" "$play/random.raw"
 
-for group in $(< "$suite/groups") skeleton; do
+for group in $(< "$suite_job/groups") skeleton; do
     line=$(console suite "suite $group status ")
     expect "on the board: $group (status $line)" \
         "$(grep -cE '^0: [1-9][0-9]* passed, 0 failed$' <<< "$line")" 1
