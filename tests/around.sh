@@ -37,8 +37,7 @@ group_demo() {
 group_manual() {
     local page=$SOURCE_DIR/Quorvel.1
     MANWIDTH=80 man --warnings -l "$page" > "$work/page" 2> "$work/warnings"
-    expect "man page renders" "$?" 0
-    expect "man page: no warnings" "$(< "$work/warnings")" ""
+    expect "man page renders, without a warning" "$?$(< "$work/warnings")" 0
     # Every line the program can print, as the page shows it.
     sed -n '/^DIAGNOSTICS/,/^ENVIRONMENT/p' "$work/page" > "$work/diagnostics"
     local message
@@ -96,6 +95,7 @@ group_install() {
 
 # Whatever the names and however a run ends, nothing is left, written or used elsewhere.
 group_build() {
+    local c signal sid lock
     mkdir "$work/keep"
     make_tree armel ARMEL="$work/keep tmp/armel" CROSS_COMPILE=missing- > "$work/log" 2>&1
     expect "make armel without its compiler fails" "$?" 2
@@ -103,7 +103,6 @@ group_build() {
     expect_missing "no half-configured build folder is left" "$work/keep tmp/armel"
     expect "nor is a folder of another name touched" "$(ls -d "$work/keep")" "$work/keep"
     # What CMake cannot build in is refused in one line naming it; a % works.
-    local c
     for c in '"' '$' ';' '\' '#' $'\n'; do
         make_tree native NATIVE="$work/a${c}b" > "$work/log" 2>&1
         expect "a build folder with a ${c/$'\n'/line break} is refused in one line" \
@@ -112,7 +111,6 @@ group_build() {
 
     # Ctrl-C, and SIGTERM or SIGKILL to make alone, end make parts within
     # seconds, apt-get hanging: no lock held, nothing in the cache or elsewhere.
-    local signal sid lock
     install -D /dev/stdin "$work/hang/apt-get" <<< $'#!/bin/sh\nexec sleep 300'
     for signal in INT TERM KILL; do
         PATH=$work/hang:$PATH XDG_CACHE_HOME=$work/$signal env --default-signal=INT setsid \

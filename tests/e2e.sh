@@ -8,8 +8,7 @@ group_programme() {
         c=$(clip "clip$size.raw" "$size")
         launch "$d" "$QUORVEL" "$c"
         expect_programme "clip of $size bytes" "$d" "$c"
-        expect "clip of $size bytes: announcement" "$(< "$d/out")" "$announced"
-        expect "clip of $size bytes: no message" "$(< "$d/err")" ""
+        expect "clip of $size bytes: the announcement, and no message" "$(< "$d/out")/$(< "$d/err")" "$announced/"
     done
 
     # The stream's length for a full clip, worked out by hand.
@@ -30,9 +29,7 @@ group_programme() {
     expect_programme "FIFO path" "$d" "$c"
 }
 
-# ended NAME STATUS MESSAGE: the run in d ended with STATUS, having said MESSAGE;
-# got_nothing NAME: its player got nothing and its producer failed.
-ended() { expect "$1: status and message" "$(< "$d/status") $(< "$d/err")" "$2 $3"; }
+# got_nothing NAME: the run in d, its player got nothing and its producer failed.
 got_nothing() {
     expect "$1: player gets nothing, producer fails" "$(wc -c < "$d/audio") $(< "$d/children")" "0 exit 1"
 }
@@ -72,11 +69,10 @@ group_errors() {
 }
 
 group_descriptors() {
-    local d c
+    local d c closed flags
     c=$(clip clip.raw 28600)
 
     # Each set of closed standard descriptors: the stream is the programme or nothing.
-    local closed flags
     for closed in 0 1 2 01 02 12 012; do
         flags=$(sed 's/./ -&/g' <<< "$closed")
         d=$(case_dir "closed$closed")
@@ -261,7 +257,7 @@ group_real_aplay() {
     for size in 20 28600; do
         d=$(case_dir "real$size")
         c=$(clip "real$size.raw" "$size")
-        sh "$(dirname "$0")/../tools/alsa-file.sh" "$d/config" "$d/recorded" raw
+        sh "${0%/*}/../tools/alsa-file.sh" "$d/config" "$d/recorded" raw
         XDG_CONFIG_HOME="$d/config" $RUN "$QUORVEL" "$c" > "$d/out" 2> "$d/err"
         expect "real aplay, $size bytes: status" "$?" 0
         expect_recorded "real aplay, $size bytes" "$d/recorded" "$c"

@@ -5,8 +5,7 @@
 # Segments aligned to more than a 4 KiB page (64 KiB on arm64) pad the
 # file, not the program: that padding is allowed for.
 group_size() {
-    cp "$QUORVEL" "$work/stripped"
-    "$STRIP" "$work/stripped"
+    "$STRIP" -o "$work/stripped" "$QUORVEL"
     local size align limit
     size=$(wc -c < "$work/stripped")
     align=$("$READELF" -lW "$work/stripped" | awk '$1 == "LOAD" { a = $NF } END { print a }')

@@ -26,20 +26,18 @@ fi
 ok() { passes=$((passes + 1)); }
 bad() { fails=$((fails + 1)); printf 'FAIL: %s\n' "$*"; }
 
-# expect DESCRIPTION ACTUAL EXPECTED
+# expect NAME ACTUAL WANTED; expect_same NAME FILE WANTED_FILE; expect_missing NAME FILE.
 expect() {
     [ "$2" = "$3" ] && ok && return
     bad "$1" && printf '  got:  %q\n  want: %q\n' "$2" "$3" && return 1
 }
 
-# expect_same DESCRIPTION FILE WANTED_FILE
 expect_same() {
     cmp -s "$2" "$3" && ok && return
     bad "$1" && cmp "$2" "$3" 2>&1 | sed 's/^/  /'
     printf '  sizes: %s, wanted %s\n' "$(wc -c < "$2")" "$(wc -c < "$3")" && return 1
 }
 
-# expect_missing DESCRIPTION FILE
 expect_missing() { if [ ! -e "$2" ]; then ok; else bad "$1"; fi; }
 
 # nap SECONDS: a sleep that starts no process, on a pipe that never ends.
@@ -95,8 +93,8 @@ launch() {
 # traced FILE DIR PROGRAM ARGS...: launch, each process's writes traced whole
 # into FILE by a strace given no path that launch would split.
 traced() {
-    mkdir -p "$work/bin" && printf '#!/bin/sh\nexec strace -ff -qq -e trace=write -o "$TRACE" "$@"\n' \
-        > "$work/bin/strace-writes" && chmod +x "$work/bin/strace-writes"
+    install -D /dev/stdin "$work/bin/strace-writes" <<< '#!/bin/sh
+exec strace -ff -qq -e trace=write -o "$TRACE" "$@"'
     TRACE=$1 PATH=$work/bin:$PATH RUN=strace-writes launch "${@:2}"
     cat "$1".* > "$1"
 }
@@ -109,7 +107,6 @@ announced='Launching audio player...'
 player_args=$'aplay\n-r\n22100'
 # How the real aplay describes the stream it plays.
 player_format='Unsigned 8 bit, Rate 22100 Hz, Mono'
-# The files the Debian package installs.
 shipped_files="/usr/bin/Quorvel /usr/share/doc/quorvel/changelog.gz \
 /usr/share/doc/quorvel/copyright /usr/share/man/man1/Quorvel.1.gz"
 
@@ -126,9 +123,8 @@ expect_programme() {
     local name=$1 dir=$2 clip=$3
     expect_same "$name: the player gets the whole programme" "$dir/audio" "$(programme_of "$clip")"
     expect "$name: player arguments" "$(< "$dir/args")" "$player_args"
-    expect "$name: the producer ends well" "$(< "$dir/children")" "exit 0"
-    expect "$name: no stray descriptor on the pipe" "$(< "$dir/pipefds")" 0
-    expect "$name: exit status" "$(< "$dir/status")" 0 || sed 's/^/  said: /' "$dir/err"
+    expect "$name: the producer ends well, no stray descriptor on the pipe, exit status 0" \
+        "$(< "$dir/children"), $(< "$dir/pipefds"), $(< "$dir/status")" "exit 0, 0, 0" || sed 's/^/  said: /' "$dir/err"
 }
 
 # expect_recorded NAME RECORDING CLIP: a real player recorded exactly CLIP's
@@ -169,14 +165,15 @@ expect_played() {
     expect "$name: at most 1024 stale frames after the last" "$(( $(stale $at $(wc -c < "$frames")) <= 1024 ))" 1
 }
 
+# ended NAME STATUS MESSAGE: the run in d ended with STATUS, having said MESSAGE.
+ended() { expect "$1: status and message" "$(< "$d/status") $(< "$d/err")" "$2 $3"; }
+
 # expect_usage PROGRAM: with no argument, the usage naming it, status 1, nothing started.
 expect_usage() {
     local d
     d=$(case_dir "usage${1//\//_}")
     launch "$d" "$1"
-    expect "no argument: status" "$(< "$d/status")" 1
-    expect "no argument: usage" "$(< "$d/err")" \
-        "$(printf 'No audio file specified.\nUse: %s <audioFile>' "$1")"
+    ended "no argument" 1 "$(printf 'No audio file specified.\nUse: %s <audioFile>' "$1")"
     expect "no argument: nothing on standard output" "$(< "$d/out")" ""
     # A forked child would have had time to start the player by now.
     nap 0.2

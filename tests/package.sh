@@ -22,7 +22,7 @@ group_build() {
     local build=$! open=
     while kill -0 $build 2> /dev/null; do
         open+=$(find /tmp /dev/shm -maxdepth 1 -user "$EUID" -name 'quorvel*' -perm /007)
-        sleep 0.5
+        nap 0.5
     done
     wait $build
     expect "dpkg-buildpackage builds the $DEB_ARCH package" "$?" 0 || cat "$work/log"

@@ -2,6 +2,7 @@
 // and the producer's handling of a failing output.
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -147,8 +148,7 @@ class Loader : public ::testing::Test {
     }
     void TearDown() override
     {
-        std::string rm = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(rm.c_str()), 0);
+        std::filesystem::remove_all(dir);
     }
     std::string fileOf(const Bytes &contents)
     {

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Makes the chroot the armel package is built in by sbuild, and in which
-# autopkgtest runs debian/tests: the target suite for this machine's
-# architecture with armel, the cross compiler, the cross Build-Depends alone
-# (a missing one fails the build), the suite's blhc and what the tests
-# depend on.  Cached as SUITE-ARCH-chroot-KEY (debian/control,
+# Makes the chroot sbuild builds the armel package in and autopkgtest runs debian/tests
+# in: the target suite for this machine's architecture with armel, the cross compiler,
+# the cross Build-Depends alone (a missing one fails the build), the suite's blhc and
+# what the tests depend on.  Cached as SUITE-ARCH-chroot-KEY (debian/control,
 # debian/tests/control, this script).  Prints the folder.
 set -eu
 cd "$(dirname "$0")/.."

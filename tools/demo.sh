@@ -31,10 +31,7 @@ if ! XDG_CONFIG_HOME=$config "$build/Quorvel" "$clip" > /dev/null 2> "$config/lo
     exit 1
 fi
 mv "$partial" "$wav"
-if command -v sox > /dev/null; then
-    sox "$wav" -n spectrogram -x 1200 -y 257 -z 60 \
-        -t "Quorvel demo: zero bytes (lowest level), then 7/6, 6/5, 5/4, 4/3, 3/2" -o "$png"
-    echo "demo: no sound device, so the programme was recorded to $wav (spectrogram: $png); listen with 'play $wav' on a machine with speakers"
-else
-    echo "demo: no sound device, so the programme was recorded to $wav; listen with 'aplay $wav' on a machine with speakers"
-fi
+! command -v sox > /dev/null || sox "$wav" -n spectrogram -x 1200 -y 257 -z 60 \
+    -t "Quorvel demo: zero bytes (lowest level), then 7/6, 6/5, 5/4, 4/3, 3/2" -o "$png"
+echo "demo: no sound device, so the programme was recorded to $wav$([ ! -e "$png" ] ||
+    echo " (spectrogram: $png)"); listen with 'aplay $wav' on a machine with speakers"

@@ -41,12 +41,8 @@ int main(int argc, char *argv[])
             clip[at++] = 128;
     }
     FILE *out = fopen(argv[1], "wb");
-    if (out == nullptr) {
-        perror(argv[1]);
-        return 1;
-    }
-    const bool written = fwrite(clip, 1, sizeof clip, out) == sizeof clip;
-    if (fclose(out) != 0 || !written) {
+    const bool written = out != nullptr && fwrite(clip, 1, sizeof clip, out) == sizeof clip;
+    if (out == nullptr || fclose(out) != 0 || !written) {
         perror(argv[1]);
         return 1;
     }

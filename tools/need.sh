@@ -11,8 +11,7 @@ while :; do
         --no-install-recommends) options+=("$1") ;;
         --binfmt) binfmt=/proc/sys/fs/binfmt_misc ;;
         *) break ;;
-    esac
-    shift
+    esac; shift
 done
 # An ARM program that the cross toolchain's package brings.
 arm_runs() { /usr/arm-linux-gnueabi/lib/ld-linux.so.3 --help > /dev/null 2>&1; }

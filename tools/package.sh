@@ -18,11 +18,10 @@ version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
 need=100
 [ "$*" = "$native" ] || need=1100
 private_place "$need" "the package build, sbuild's unpacked chroot among it,"
-area=$run
-mkdir "$area/quorvel-$version"
+mkdir "$run/quorvel-$version"
 tar -C "$top" --exclude-vcs --exclude-from=<(sed -n 's|/$||; /^[^#]/p' "$top/.gitignore") \
-    -cf - . | tar -C "$area/quorvel-$version" -xf -
-(cd "$area" && dpkg-source -b "quorvel-$version" && cp quorvel_"$version".* "$out/") \
+    -cf - . | tar -C "$run/quorvel-$version" -xf -
+(cd "$run" && dpkg-source -b "quorvel-$version" && cp quorvel_"$version".* "$out/") \
     > "$out/build-source.log" 2>&1 || { cat "$out/build-source.log" >&2; exit 1; }
 
 # A build whose every input is as before is taken from the cache;
@@ -39,34 +38,34 @@ for arch in "$@"; do
         chroot=$(bash "$top/tools/chroot.sh")
         inputs=$(stat -c '%n %s %Y' "$chroot/chroot.tar"; dpkg-query -W sbuild)
         enterable
-        ln -s "$chroot/chroot.tar" "$area/chroot.tar"
-        echo '$unshare_tmpdir_template = "$ENV{AREA}/chroot.XXXXXX";' > "$area/config"
-        build=(env AREA="$area" SBUILD_CONFIG="$area/config" sbuild --chroot-mode=unshare
-            --chroot="$area/chroot.tar" --host="$arch" --profiles=cross,nocheck
+        ln -s "$chroot/chroot.tar" "$run/chroot.tar"
+        echo '$unshare_tmpdir_template = "$ENV{AREA}/chroot.XXXXXX";' > "$run/config"
+        build=(env AREA="$run" SBUILD_CONFIG="$run/config" sbuild --chroot-mode=unshare
+            --chroot="$run/chroot.tar" --host="$arch" --profiles=cross,nocheck
             --dist="$(dpkg-parsechangelog -l "$top/debian/changelog" -S Distribution)"
-            --build-dir="$area" --nolog --no-apt-update --no-apt-upgrade --no-apt-distupgrade
-            --no-run-lintian --no-run-piuparts --no-run-autopkgtest "$area/quorvel_$version.dsc")
+            --build-dir="$run" --nolog --no-apt-update --no-apt-upgrade --no-apt-distupgrade
+            --no-run-lintian --no-run-piuparts --no-run-autopkgtest "$run/quorvel_$version.dsc")
     fi
-    key=$(cat "$area/quorvel_$version.dsc" "$0" <(echo "$inputs") | sha256sum | cut -c1-16)
+    key=$(cat "$run/quorvel_$version.dsc" "$0" <(echo "$inputs") | sha256sum | cut -c1-16)
     (
         at_exit=
         if [ -z "${QUORVEL_FRESH:-}" ]; then
             cache_entry "package-$arch-$key" "build-$arch.log" 20
         else
-            tree=$area/fresh
+            tree=$run/fresh
         fi
         echo "package: building quorvel $version for $arch (log: $out/build-$arch.log)" >&2
-        if ! (cd "$area/quorvel-$version" && "${build[@]}") > "$out/build-$arch.log" 2>&1; then
+        if ! (cd "$run/quorvel-$version" && "${build[@]}") > "$out/build-$arch.log" 2>&1; then
             tail -n 30 "$out/build-$arch.log" >&2
             echo "package: the $arch build failed; the whole log is $out/build-$arch.log" >&2
             exit 1
         fi
         mkdir -p "$tree/out"
-        mv -f "$area"/quorvel*_"$version"_"$arch".* "$tree/out/"
+        mv -f "$run"/quorvel*_"$version"_"$arch".* "$tree/out/"
         cp "$out/build-$arch.log" "$tree/out/"
         [ -n "${QUORVEL_FRESH:-}" ] && echo "$tree/out" || cache_keep "package-$arch-"
-    ) > "$area/built" || exit 1
-    cp -f --no-preserve=mode "$(cat "$area/built")"/* "$out/"
+    ) > "$run/built" || exit 1
+    cp -f --no-preserve=mode "$(< "$run/built")"/* "$out/"
     # What the checks of this build key their kept answers on.
     echo "$key" > "$out/build-$arch.key"
 done
