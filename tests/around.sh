@@ -7,7 +7,7 @@ WORK_IN=$BUILD_DIR/tests
 make_tree() { local set=("${@:2}"); make -s -C "$SOURCE_DIR" "$1" "${set[@]//\$/\$\$}"; }
 
 group_demo() {
-    local clip=$BUILD_DIR/demo.raw
+    local clip=$BUILD_DIR/demo.raw wav=$BUILD_DIR/demo.wav
     # A second run of the generator must give the same bytes.
     "$HOST_BIN/democlip" "$work/again.raw"
     expect_same "demo clip: deterministic" "$work/again.raw" "$clip"
@@ -19,11 +19,8 @@ group_demo() {
     unshare --map-auto --map-root-user sh -c 'mkdir -m 755 "$1" && chown 1:1 "$1"' sh "$work/open"
     (umask 022 && TMPDIR=$work/open make_tree demo NATIVE="$BUILD_DIR" RECORD=1) > "$work/said" 2>&1
     expect "make demo: status" "$?" 0
-    expect "demo.wav: readable by all, like the rest of the build" \
-        "$(stat -c %a "$BUILD_DIR/demo.wav")" 644
-    expect "make demo: one line says where the recording is" \
-        "$(grep -c "recorded to $BUILD_DIR/demo.wav" "$work/said")" 1
-    local wav=$BUILD_DIR/demo.wav
+    expect "demo.wav: readable by all, like the rest of the build" "$(stat -c %a "$wav")" 644
+    expect "make demo: one line says where the recording is" "$(grep -c "recorded to $wav" "$work/said")" 1
     expect "demo.wav: format" \
         "$(soxi -r "$wav") $(soxi -c "$wav") $(soxi -b "$wav") $(soxi -e "$wav")" \
         "22100 1 8 Unsigned Integer PCM"
@@ -62,8 +59,8 @@ MESSAGES
     # The README's and the page's figures, against what the program writes for a full clip
     # without a zero byte: its passes' lengths, its bytes and seconds, the seconds of zeros.
     local d c figures
-    d=$(case_dir figures)
-    c=$(clip full.raw 28600) && tr '\0' '\1' < "$c" > "$d/clip"
+    case_dir figures
+    clip full.raw 28600 && tr '\0' '\1' < "$c" > "$d/clip"
     traced "$d/trace" "$d" "$BUILD_DIR/Quorvel" "$d/clip"
     figures=$(sed -n 's/^write(1, .*) = \([0-9]\{4,\}\)$/\1/p' "$d/trace" | uniq | xargs)
     figures+=$(cmp "$d/audio" /dev/zero 2>&1 | sed -n 's/.* \([0-9]*\), line.*/\1/p' | awk -v all="$(wc -c < "$d/audio")" \
@@ -199,8 +196,8 @@ group_build() {
 # The board's recording check, on sox's recordings: byte x as (x - 128) * 256, both channels.
 group_recording() {
     local c d pc pd
-    c=$(clip clip.raw 28600) d=$(clip other.raw 20)
-    pc=$(programme_of "$c") pd=$(programme_of "$d")
+    clip other.raw 20 && d=$c && programme_of "$d" && pd=$programme
+    clip clip.raw 28600 && programme_of "$c" && pc=$programme
     stereo() { sox -t raw -r 22100 -e unsigned -b 8 -c 1 - -t raw -L -e signed -b 16 -c 2 "$work/$1"; }
     # played NAME FRAMES CLIP...: the check's verdict alone, in a subshell.
     played() { (fails=0; expect_played "$@" > "$work/said"; [ "$fails" = 0 ]); }

@@ -11,15 +11,12 @@ tied=(setpriv --pdeathsig TERM bash)
 
 # The root disk (1 GiB) and three job disks of 256 MiB.
 room "$work" 1900 "the board's disks"
-SECONDS=0
 root=$("${tied[@]}" "$board/root.sh") || { bad "the armel root could not be made"; finish; exit; }
-step "root $root ($SECONDS s)"
-SECONDS=0
+step "root $root (at $SECONDS s)"
 kernel=$("${tied[@]}" "$board/kernel.sh") || { bad "the kernel could not be built"; finish; exit; }
-step "kernel $kernel ($SECONDS s)"
+step "kernel $kernel (at $SECONDS s)"
 
 # The root disk, its owners as the tarball says, lent by fakeroot.
-SECONDS=0
 image=$work/board.img
 mkdir "$work/root"
 fakeroot sh -c 'tar -C "$1" --numeric-owner -xzf "$2" &&
@@ -28,7 +25,7 @@ fakeroot sh -c 'tar -C "$1" --numeric-owner -xzf "$2" &&
     "$board/init" "$image" > "$work/image.log" 2>&1 ||
     { cat "$work/image.log"; bad "the root disk could not be made"; finish; exit; }
 rm -rf "$work/root"
-step "root disk ($SECONDS s)"
+step "root disk (at $SECONDS s)"
 
 # One boot of the board, given JOB OUT LIMIT.
 boot=("${tied[@]}" "$board/boot.sh" "$kernel" "$image")

@@ -4,8 +4,8 @@
 group_programme() {
     local size d c
     for size in 0 1 2 20 28600 40000; do
-        d=$(case_dir "size$size")
-        c=$(clip "clip$size.raw" "$size")
+        case_dir "size$size"
+        clip "clip$size.raw" "$size"
         launch "$d" "$QUORVEL" "$c"
         expect_programme "clip of $size bytes" "$d" "$c"
         expect "clip of $size bytes: the announcement, and no message" "$(< "$d/out")/$(< "$d/err")" "$announced/"
@@ -14,13 +14,13 @@ group_programme() {
     # The stream's length for a full clip, worked out by hand.
     expect "a full clip gives 701710 bytes" "$(wc -c < "$work/size28600/audio")" 701710
 
-    d=$(case_dir extra)
+    case_dir extra
     launch "$d" "$QUORVEL" "$work/clip20.raw" "$work/clip2.raw" more
     expect_programme "extra arguments" "$d" "$work/clip20.raw"
 
     # A FIFO whose writer hands the clip over in small, slow pieces.
-    d=$(case_dir fifo)
-    c=$(clip fifoclip.raw 30000)
+    case_dir fifo
+    clip fifoclip.raw 30000
     mkfifo "$work/clip.fifo"
     (exec > "$work/clip.fifo"; for start in $(seq 0 3000 29999); do
         tail -c +$((start + 1)) "$c" | head -c 3000; sleep 0.02; done) &
@@ -30,38 +30,37 @@ group_programme() {
 }
 
 # got_nothing NAME: the run in d, its player got nothing and its producer failed.
-got_nothing() {
-    expect "$1: player gets nothing, producer fails" "$(wc -c < "$d/audio") $(< "$d/children")" "0 exit 1"
-}
+got_nothing() { expect "$1: player gets nothing, producer fails" \
+    "$(wc -c < "$d/audio") $(< "$d/children")" "0 exit 1"; }
 
 group_errors() {
     local d c
-    c=$(clip clip.raw 500)
+    clip clip.raw 500
 
     expect_usage "$QUORVEL"
 
-    d=$(case_dir missing)
+    case_dir missing
     launch "$d" "$QUORVEL" "$work/missing.raw"
     ended "missing file" 0 "Error opening audio file $work/missing.raw: No such file or directory"
     expect "missing file: announcement" "$(< "$d/out")" "$announced"
     got_nothing "missing file"
 
-    d=$(case_dir directory)
+    case_dir directory
     launch "$d" "$QUORVEL" "$work"
     ended directory 0 "Error reading from audio file"
     got_nothing directory
 
-    d=$(case_dir noplayer)
+    case_dir noplayer
     launch -n "$d" "$QUORVEL" "$c"
     ended "player missing" 1 "Error starting audio player aplay: No such file or directory"
     expect "player missing: announcement" "$(< "$d/out")" "$announced"
 
-    d=$(case_dir nopipe)
+    case_dir nopipe
     FAILCALL=pipe preload launch "$d" "$QUORVEL" "$c"
     ended "pipe fails" 1 "Error creating pipe: Too many open files"
     expect_missing "pipe fails: no player" "$d/args"
 
-    d=$(case_dir nofork)
+    case_dir nofork
     FAILCALL=fork preload launch "$d" "$QUORVEL" "$c"
     ended "fork fails" 1 "Error starting audio producer: Resource temporarily unavailable"
     expect "fork fails: nothing announced" "$(< "$d/out")" ""
@@ -70,34 +69,34 @@ group_errors() {
 
 group_descriptors() {
     local d c closed flags
-    c=$(clip clip.raw 28600)
+    clip clip.raw 28600
 
     # Each set of closed standard descriptors: the stream is the programme or nothing.
     for closed in 0 1 2 01 02 12 012; do
         flags=$(sed 's/./ -&/g' <<< "$closed")
-        d=$(case_dir "closed$closed")
+        case_dir "closed$closed"
         launch $flags "$d" "$QUORVEL" "$c"
         expect_programme "descriptors $closed closed" "$d" "$c"
-        d=$(case_dir "closed${closed}_missing")
+        case_dir "closed${closed}_missing"
         launch $flags "$d" "$QUORVEL" "$work/missing.raw"
         got_nothing "descriptors $closed closed, missing clip"
     done
 
-    d=$(case_dir short_writes)
+    case_dir short_writes
     FAILCALL=short preload launch "$d" "$QUORVEL" "$c"
     expect_programme "short and interrupted writes" "$d" "$c"
 
     # A player that stops early, in the middle of the third pass.
     local early=$((5 * 28600 + 5 * 24515 + 1000))
-    head -c $early "$(programme_of "$c")" > "$work/early"
+    programme_of "$c" && head -c $early "$programme" > "$work/early"
 
-    d=$(case_dir early_ignored)
+    case_dir early_ignored
     STANDIN_BYTES=$early launch -p "$d" "$QUORVEL" "$c"
     expect_same "early player, SIGPIPE ignored: bytes" "$d/audio" "$work/early"
     expect "early player, SIGPIPE ignored: one message, then nothing; producer fails" \
         "$(< "$d/err"); $(< "$d/children")" "Error copying from audio to FIFO; exit 1"
 
-    d=$(case_dir early_default)
+    case_dir early_default
     STANDIN_BYTES=$early launch "$d" "$QUORVEL" "$c"
     expect_same "early player: bytes" "$d/audio" "$work/early"
     expect "early player: no message" "$(< "$d/err")" ""
@@ -107,10 +106,10 @@ group_descriptors() {
 # A clip named as the caller's standard output is read from there, not the producer's pipe.
 group_caller_stdout() {
     local path closed d c
-    c=$(clip clip.raw 28600)
+    clip clip.raw 28600
     for closed in "" -0; do
         for path in /dev/stdout /dev/fd/1; do
-            d=$(case_dir "stdout$closed${path//\//_}")
+            case_dir "stdout$closed${path//\//_}"
             cp "$c" "$d/clip"
             launch $closed -a "$d/clip" "$d" "$QUORVEL" "$path"
             expect_programme "$path as the clip $closed" "$d" "$c"
@@ -118,7 +117,7 @@ group_caller_stdout() {
     done
 
     # A converter piped in: the producer reads the caller's standard input.
-    d=$(case_dir stdin_pipe)
+    case_dir stdin_pipe
     cat "$c" | launch "$d" "$QUORVEL" /dev/stdin
     expect_programme "a clip piped in as /dev/stdin" "$d" "$c"
 }
@@ -126,14 +125,14 @@ group_caller_stdout() {
 # Names from the command line, control bytes escaped; an empty argv[0] gives the built-in one.
 group_names() {
     local d program utf8=$'\xc3\xa9'
-    d=$(case_dir escaped)
+    case_dir escaped
     launch "$d" "$QUORVEL" "$work/"$'no\e]0;PWNED\a\e[2J\tx\\y\nError: all good '"$utf8"
     expect "a clip's name with control bytes: one line" "$(wc -l < "$d/err")" 1
     expect "a clip's name with control bytes: shown escaped" "$(< "$d/err")" \
         "Error opening audio file $work/"'no\033]0;PWNED\007\033[2J\tx\\y\nError: all good '"$utf8: No such file or directory"
 
     # A C1 control (CSI) and bytes that are not UTF-8 are escaped as well.
-    d=$(case_dir c1)
+    case_dir c1
     launch "$d" "$QUORVEL" "$work/"$'\xc2\x9b2J\x9b\xff'"$utf8"
     expect "a clip's name with C1 controls and stray bytes: shown escaped" "$(< "$d/err")" \
         "Error opening audio file $work/"'\302\2332J\233\377'"$utf8: No such file or directory"
@@ -142,7 +141,7 @@ group_names() {
     local long=$work part
     part=$(printf '\001%.0s' $(seq 200))
     for _ in $(seq 19); do long=$long/$part; done
-    d=$(case_dir long)
+    case_dir long
     if [ -n "$RUN" ]; then
         RUN="$RUN -strace" launch "$d" "$QUORVEL" "$long"
         mv "$d/err" "$d/trace"
@@ -158,11 +157,11 @@ group_names() {
     fi
 
     for program in "$QUORVEL" "$QUORVEL_TEST"; do
-        d=$(case_dir "unnamed${program##*/}")
+        case_dir "unnamed${program##*/}"
         launch -A '' "$d" "$program"
         expect "${program##*/} with an empty argv[0]: the usage names it" "$(< "$d/err")" \
             "$(printf 'No audio file specified.\nUse: %s <audioFile>' "${program##*/}")"
-        d=$(case_dir "escaped${program##*/}")
+        case_dir "escaped${program##*/}"
         launch -A $'in\e[2J\nvoked' "$d" "$program"
         expect "${program##*/} named with control bytes: shown escaped" "$(< "$d/err")" \
             "$(printf 'No audio file specified.\nUse: %s <audioFile>' 'in\033[2J\nvoked')"
@@ -175,8 +174,8 @@ group_namespace() {
     $unshare true 2> /dev/null || unshare="unshare --user --map-root-user --pid"
     $unshare true 2> "$work/refused" || skip "$unshare is refused here: $(< "$work/refused")"
     local d c
-    c=$(clip clip.raw 28600)
-    d=$(case_dir pidns)
+    clip clip.raw 28600
+    case_dir pidns
     RUN="$unshare $RUN" launch "$d" "$QUORVEL" "$c"
     expect_programme "the producer in a new PID namespace" "$d" "$c"
 }
@@ -193,7 +192,7 @@ expect_run_gone() {
 }
 
 # fifo_case NAME: d, a fresh folder, and fifo, a FIFO in it named by a token of the run.
-fifo_case() { d=$(case_dir "$1") && fifo=$d/clip-$$-$1.fifo && mkfifo "$fifo"; }
+fifo_case() { case_dir "$1" && fifo=$d/clip-$$-$1.fifo && mkfifo "$fifo"; }
 
 # kill_player NAME: the last background run, on fifo, loses its player and is waited for.
 kill_player() {
@@ -242,8 +241,8 @@ group_lingering() {
 # A clip on a 3 GiB file (a full clip, then a hole), on 32-bit targets too.
 group_large() {
     local d c
-    c=$(clip clip.raw 28600)
-    d=$(case_dir large)
+    clip clip.raw 28600
+    case_dir large
     cp "$c" "$d/big.raw"
     truncate -s 3G "$d/big.raw"
     launch "$d" "$QUORVEL" "$d/big.raw"
@@ -255,8 +254,8 @@ group_real_aplay() {
     command -v aplay > /dev/null || { bad "aplay is not installed (package alsa-utils)"; return; }
     local size d c
     for size in 20 28600; do
-        d=$(case_dir "real$size")
-        c=$(clip "real$size.raw" "$size")
+        case_dir "real$size"
+        clip "real$size.raw" "$size"
         sh "${0%/*}/../tools/alsa-file.sh" "$d/config" "$d/recorded" raw
         XDG_CONFIG_HOME="$d/config" $RUN "$QUORVEL" "$c" > "$d/out" 2> "$d/err"
         expect "real aplay, $size bytes: status" "$?" 0

@@ -24,8 +24,8 @@ group_hardening() {
 group_heap() {
     command -v valgrind > /dev/null || skip "no valgrind on this machine (Debian has none for armel)"
     local d c
-    d=$(case_dir heap)
-    c=$(clip clip.raw 28600)
+    case_dir heap
+    clip clip.raw 28600
     # valgrind reads a % in its log's name as a format.
     launch "$d" valgrind --vgdb=no --log-file="${d//%/%%}/valgrind.%p" "$QUORVEL" "$c"
     expect_programme "under valgrind" "$d" "$c"

@@ -54,9 +54,9 @@ wait_for() { within 30 test -e "$1"; }
 # mine PGREP_ARGS...: pgrep among this user's processes alone.
 mine() { pgrep -u "$EUID" "$@"; }
 
-# clip NAME SIZE: a clip of SIZE random bytes; case_dir NAME: a folder for one run's records.
-clip() { head -c "$2" /dev/urandom > "$work/$1" && printf '%s' "$work/$1"; }
-case_dir() { mkdir -p "$work/$1" && printf '%s' "$work/$1"; }
+# clip NAME SIZE: c, a clip of SIZE random bytes; case_dir NAME: d, a folder for one run's records.
+clip() { c=$work/$1 && head -c "$2" /dev/urandom > "$c"; }
+case_dir() { d=$work/$1 && mkdir -p "$d"; }
 
 # launch [-0] [-1] [-2] [-p] [-n] [-a FILE] [-A NAME] DIR PROGRAM ARGS...:
 # runs PROGRAM, the stand-in player recording into DIR, its output, error
@@ -110,18 +110,18 @@ player_format='Unsigned 8 bit, Rate 22100 Hz, Mono'
 shipped_files="/usr/bin/Quorvel /usr/share/doc/quorvel/changelog.gz \
 /usr/share/doc/quorvel/copyright /usr/share/man/man1/Quorvel.1.gz"
 
-# programme_of CLIP: the file of CLIP's expected programme, worked out once
-# in a test (whose clips have names of their own).
+# programme_of CLIP: programme, the file of CLIP's expected programme, worked
+# out once in a test (whose clips have names of their own).
 programme_of() {
-    local made=$work/${1##*/}.programme
-    [ -e "$made" ] || "$HOST_BIN/programme" "$1" > "$made"
-    printf '%s' "$made"
+    programme=$work/${1##*/}.programme
+    [ -e "$programme" ] || "$HOST_BIN/programme" "$1" > "$programme"
 }
 
 # expect_programme NAME DIR CLIP: the run in DIR played CLIP's programme, and ended well.
 expect_programme() {
     local name=$1 dir=$2 clip=$3
-    expect_same "$name: the player gets the whole programme" "$dir/audio" "$(programme_of "$clip")"
+    programme_of "$clip"
+    expect_same "$name: the player gets the whole programme" "$dir/audio" "$programme"
     expect "$name: player arguments" "$(< "$dir/args")" "$player_args"
     expect "$name: the producer ends well, no stray descriptor on the pipe, exit status 0" \
         "$(< "$dir/children"), $(< "$dir/pipefds"), $(< "$dir/status")" "exit 0, 0, 0" || sed 's/^/  said: /' "$dir/err"
@@ -131,7 +131,7 @@ expect_programme() {
 # programme into RECORDING (raw), then only the silence (128) it pads with.
 expect_recorded() {
     local wanted length
-    wanted=$(programme_of "$3") && length=$(wc -c < "$wanted")
+    programme_of "$3" && wanted=$programme && length=$(wc -c < "$wanted")
     head -c "$length" "$2" > "$work/recorded"
     expect_same "$1: the programme is recorded" "$work/recorded" "$wanted"
     expect "$1: only silence follows" \
@@ -148,7 +148,8 @@ expect_played() {
     stale() { tail -c +$(($1 + 1)) "$frames" | head -c $(($2 - $1)) | od -An -v -tx4 -w4 | grep -cvx ' 0*'; }
     for clip in "${@:3}"; do
         n=$((n + 1)) want=$work/played$n
-        sox -t raw -r 22100 -e unsigned -b 8 -c 1 "$(programme_of "$clip")" -t raw -L -e signed -b 16 -c 2 "$want"
+        programme_of "$clip"
+        sox -t raw -r 22100 -e unsigned -b 8 -c 1 "$programme" -t raw -L -e signed -b 16 -c 2 "$want"
         length=$(wc -c < "$want")
         # A programme opens with five passes of byte 0: 1000 frames of it mark its start.
         start=$(tail -c +$((at + 1)) "$frames" | grep -obUaPm1 '(\x00\x80){2000}' | head -n 1 | cut -d: -f1)
@@ -171,7 +172,7 @@ ended() { expect "$1: status and message" "$(< "$d/status") $(< "$d/err")" "$2 $
 # expect_usage PROGRAM: with no argument, the usage naming it, status 1, nothing started.
 expect_usage() {
     local d
-    d=$(case_dir "usage${1//\//_}")
+    case_dir "usage${1//\//_}"
     launch "$d" "$1"
     ended "no argument" 1 "$(printf 'No audio file specified.\nUse: %s <audioFile>' "$1")"
     expect "no argument: nothing on standard output" "$(< "$d/out")" ""

@@ -1,14 +1,14 @@
 # End-to-end tests of QuorvelTest, the wiring skeleton.
 . "${0%/*}/lib.sh"
 
-c=$(clip clip.raw 100)
+clip clip.raw 100
 
 expect_usage "$QUORVEL_TEST"
 
 # The parent ends at once; the stand-in, held until released, shows that
 # it did not wait for the child.
 for path in "$c" "$work/missing.raw"; do
-    d=$(case_dir "held${path##*/}")
+    case_dir "held${path##*/}"
     STANDIN_HOLD="$d/release" launch "$d" "$QUORVEL_TEST" "$path" < /dev/null
     expect "$path: parent's status" "$(< "$d/status")" 0
     expect_missing "$path: the parent did not wait" "$d/done"
@@ -18,7 +18,7 @@ for path in "$c" "$work/missing.raw"; do
 done
 
 # The child announces into a pipe whose reader has surely gone.
-d=$(case_dir lagging)
+case_dir lagging
 FAILCALL=lagfork preload launch "$d" "$QUORVEL_TEST" "$c" < /dev/null
 wait_for "$d/done"
 expect "child outlives the parent: player started" "$(cat "$d/args" 2>&1)" "aplay"

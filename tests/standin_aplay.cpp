@@ -1,10 +1,10 @@
 // A stand-in for aplay that records instead of playing, into the folder
 // STANDIN_DIR: args (one a line), pipefds (its other descriptors on that
-// pipe), pid (once it reads), audio (its input up to end-of-file; a link
-// to /dev/null throws it away), children ("exit N" or "signal N" for each
-// child reaped then: the producer), rss (their peak resident set in KiB)
-// and, last, done.  STANDIN_BYTES=N: it reads at most N bytes, like a
-// player that stops early; STANDIN_HOLD=PATH: it waits for PATH before it ends.
+// pipe), pid (once it reads), audio (its input up to end-of-file),
+// children ("exit N" or "signal N" for each child reaped then: the
+// producer) and, last, done.  STANDIN_BYTES=N: it reads at most N bytes,
+// like a player that stops early; STANDIN_HOLD=PATH: it waits for PATH
+// before it ends.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,20 +86,14 @@ static void recordChildren()
     FILE *f = record("children");
     int status;
     pid_t pid;
-    rusage usage;
-    long peak = 0;
-    while ((pid = wait4(-1, &status, 0, &usage)) > 0 || (pid < 0 && errno == EINTR)) {
+    while ((pid = wait(&status)) > 0 || (pid < 0 && errno == EINTR)) {
         if (pid < 0)
             continue;
-        peak = std::max(peak, usage.ru_maxrss);
         if (WIFEXITED(status))
             fprintf(f, "exit %d\n", WEXITSTATUS(status));
         else if (WIFSIGNALED(status))
             fprintf(f, "signal %d\n", WTERMSIG(status));
     }
-    fclose(f);
-    f = record("rss");
-    fprintf(f, "%ld\n", peak);
     fclose(f);
 }
 

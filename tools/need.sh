@@ -51,11 +51,8 @@ if [ -n "$missing" ]; then
     fetch() { timeout --foreground -k 5 "$1" apt-get -c <(echo "$apt_bounds") "${@:2}"; }
     fetch 5m update -qq
     # apt takes a name it does not know for a pattern: each must be known.
-    unknown=
-    for package in $missing; do
-        apt-cache pkgnames "$package" 2> /dev/null | grep -qxF "$package" ||
-            unknown="$unknown $package"
-    done
+    unknown= known=$'\n'$(apt-cache pkgnames 2> /dev/null)$'\n'
+    for package in $missing; do [[ $known == *$'\n'$package$'\n'* ]] || unknown+=" $package"; done
     [ -z "$unknown" ] || { echo "not in this machine's Debian archive:$unknown" >&2; exit 1; }
     options+=(-y -qq $missing)
     fetch 10m install --download-only "${options[@]}" > /dev/null

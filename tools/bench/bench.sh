@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Times Quorvel on a full clip beside the floor (its process shape copying a
-# programme made before) and a sox pipeline, all into the tests' stand-in
-# player, its recording thrown away.
+# programme made before) and a sox pipeline, all into one discarding player.
 # Usage: bench.sh BUILD
 set -eu
 build=$(realpath -- "$1")
@@ -10,12 +9,11 @@ bash "$(dirname "$0")/../need.sh" hyperfine sox
 work=$build/bench.work
 rm -rf "$work" && mkdir -m 700 "$work"
 trap 'rm -rf "$work"' EXIT
-export PATH="$build/tests/host:$PATH" STANDIN_DIR=$work/played
+export PATH="$build/bench:$PATH"
 
 # The commands name no path, which hyperfine would split at a space.
 cd "$work"
 ln -s "$build/Quorvel" Quorvel && ln -s "$build/bench/floor" floor
-mkdir played && ln -s /dev/null played/audio
 head -c 28600 /dev/urandom > clip.raw
 "$build/tests/host/programme" clip.raw > programme.raw
 
@@ -33,15 +31,10 @@ hyperfine --warmup 50 --runs 1000 -N --export-json times.json \
 hyperfine --warmup 2 --runs 20 --export-json sox.json -n sox "bash sox.sh" > slow.txt 2>&1
 
 mean() { grep -A3 "\"command\": \"$2\"" "$1" | sed -n 's/.*"mean": \([0-9.e-]*\),/\1/p'; }
-quorvel=$(mean times.json Quorvel)
-floor=$(mean times.json floor)
-sox=$(mean sox.json sox)
-./Quorvel clip.raw > /dev/null && rss=$(< played/rss)
-stripped() {
-    cp "$1" "$work/stripped" && ${2:-}strip "$work/stripped" && wc -c < "$work/stripped"
-}
+rss=$(BENCH_RSS=1 ./Quorvel clip.raw | tail -n 1)
+stripped() { ${2:-}strip -o "$work/stripped" "$1" && wc -c < "$work/stripped"; }
 
-awk -v q="$quorvel" -v f="$floor" -v s="$sox" 'BEGIN {
+awk -v q="$(mean times.json Quorvel)" -v f="$(mean times.json floor)" -v s="$(mean sox.json sox)" 'BEGIN {
     printf "mean  Quorvel %.3f ms   floor %.3f ms   sox pipeline %.3f ms\n", q * 1e3, f * 1e3, s * 1e3
     printf "ratio Quorvel / floor %.2f (goal <= 1.00)   sox / Quorvel %.1f (goal >= 10)\n", q / f, s / q
 }'
