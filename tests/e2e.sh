@@ -73,7 +73,7 @@ group_descriptors() {
 
     # Each set of closed standard descriptors: the stream is the programme or nothing.
     for closed in 0 1 2 01 02 12 012; do
-        flags=$(sed 's/./ -&/g' <<< "$closed")
+        flags=${closed//?/ -&}
         case_dir "closed$closed"
         launch $flags "$d" "$QUORVEL" "$c"
         expect_programme "descriptors $closed closed" "$d" "$c"
